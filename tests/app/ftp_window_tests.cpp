@@ -9,21 +9,23 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
-using testsupport::ScriptedConnection;
+using apptest::pattern;
+using testsupport::sameFileContents;
 using testsupport::waitUntil;
 
 namespace {
 
 constexpr qint64 kBig = 40 * 1024 * 1024;
-const QString kAnonymous = QStringLiteral("zorvupdater@localhost");
+constexpr qint64 kMiB = 1024 * 1024;
 
 QString ftpUrl(const QString& pathAndMore, quint16 port) {
     return "ftp://" + pathAndMore + ":" + QString::number(port);
 }
 
-// Once the window holds its FTP client, runs `onProgress` with every progress report.
+// Runs `onProgress` with every progress report of the window's FTP client, once it has one.
 void watchProgress(app::frmMain& w, std::function<void(qint64)> onProgress) {
     auto* poll = new QTimer(&w);
     QObject::connect(poll, &QTimer::timeout, [&w, poll, onProgress] {
@@ -47,16 +49,14 @@ template <typename Button> std::function<void(qint64)> clickAfter(Button* button
     };
 }
 
-// A scripted passive-mode server with one file: its listing gives `listedSize`, RETR sends
-// `content` from the REST offset. `onRetr` may replace what RETR does.
+// A scripted passive-mode server with one file f.bin: its listing gives `listedSize`, RETR
+// sends `content` from the REST offset. `onRetr` may replace what RETR does.
 struct ScriptedFileServer {
-    explicit ScriptedFileServer(QByteArray fileContent, qint64 listedSize)
+    ScriptedFileServer(QByteArray fileContent, qint64 listedSize)
         : content(std::move(fileContent)) {
         ftp.answer = [this, listedSize](const QByteArray& line) -> ScriptedFtp::Pieces {
-            if (line == "PASV") {
-                ++pasvAnswered;
-                return {ftp.pasvReply()};
-            }
+            if (line == "PASV")
+                return {(++pasvAnswered, ftp.pasvReply())};
             if (line.startsWith("TYPE") || line.startsWith("CWD"))
                 return {"200 ok\r\n"};
             if (line == "LIST") {
@@ -64,31 +64,26 @@ struct ScriptedFileServer {
                            " Jan 01 2020 f.bin\r\n");
                 return {"150 listing\r\n", "226 listed\r\n"};
             }
-            if (line.startsWith("REST")) {
-                if (refuseRest)
-                    return {"504 restart not here\r\n"};
-                offset = line.mid(5).toLongLong();
-                return {"350 restarting\r\n"};
+            if (line.startsWith("REST") && refuseRest)
+                return {"504 restart not here\r\n"};
+            if (line.startsWith("REST"))
+                return {(offset = line.mid(5).toLongLong(), "350 restarting\r\n")};
+            if (line.startsWith("RETR") && onRetr)
+                return onRetr();
+            if (line.startsWith("RETR")) {
+                sendOnData(content.mid(std::exchange(offset, 0)));
+                return {"150 sending\r\n", "226 sent\r\n"};
             }
-            if (line.startsWith("RETR"))
-                return onRetr ? onRetr() : retrWhole();
             return ScriptedFtp::loginAnswer(line);
         };
     }
-    ScriptedFtp::Pieces retrWhole() {
-        sendOnData(content.mid(offset));
-        offset = 0;
-        return {"150 sending\r\n", "226 sent\r\n"};
-    }
-    // Sends on the data connection of the last PASV once the client has made it, then
-    // closes it.
+    // Sends on the data connection of the last PASV once the client has made it, then closes.
     void sendOnData(const QByteArray& bytes) {
         const qsizetype index = pasvAnswered - 1;
         QTimer::singleShot(0, [this, bytes, index] {
             QVERIFY(waitUntil([&] { return ftp.data.connections().size() > index; }, 30000));
-            ScriptedConnection* c = ftp.data.connections().at(index);
-            c->send(bytes);
-            c->close();
+            ftp.data.connections().at(index)->send(bytes);
+            ftp.data.connections().at(index)->close();
         });
     }
     QString url() const { return ftpUrl("127.0.0.1/f.bin", ftp.port()); }
@@ -101,35 +96,331 @@ struct ScriptedFileServer {
     std::function<ScriptedFtp::Pieces()> onRetr;
 };
 
-QByteArray pattern(int size) {
-    QByteArray data(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        data[i] = static_cast<char>(i * 31 + i / 251);
-    return data;
-}
-
 } // namespace
 
 class FtpWindowTests : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void addressSplit_data();
-    void addressSplit();
-    void downloads_data();
-    void downloads();
-    void pauseAndResume();
-    void stopAnsweredNoThenYes();
-    void stopWhileConnecting();
-    void retryQuestions_data();
-    void retryQuestions();
-    void refusedRestartFetchesWholeFile();
-    void sizeDiffersFromListing_data();
-    void sizeDiffersFromListing();
-    void droppedTransferKeepsPartialFile();
-    void proxyFtpSetting_data();
-    void proxyFtpSetting();
-    void closingWindowEndsTransfer();
+    void initTestCase() {
+        QVERIFY(testsupport::writeRandomFile(source("big.bin"), kBig, 21));
+        QVERIFY(QDir(root_.path()).mkpath("nested/deeper"));
+        QVERIFY(testsupport::writeRandomFile(source("nested/deeper/small.bin"), 300000, 22));
+        QVERIFY(testsupport::writeRandomFile(source("small.bin"), 70000, 23));
+        QVERIFY2(pyftpd_.start(root_.path()), qPrintable(pyftpd_.errorText()));
+        QVERIFY2(vsftpd_.start(root_.path()), qPrintable(vsftpd_.errorText()));
+    }
+
+    void addressSplit() {
+        // address after "ftp://" | user | password | host | port | folder | file ("A": the
+        // anonymous password)
+        const QStringList rows =
+            QStringLiteral(R"(H/pub/tools/f.zip|anonymous|A|H|21|/pub/tools|f.zip
+u:p@H/pub/tools/f.zip|u|p|H|21|/pub/tools|f.zip
+H/pub/tools/f.zip:2121|anonymous|A|H|2121|/pub/tools|f.zip
+H/f.zip|anonymous|A|H|21||f.zip
+H:2121/f.zip|anonymous|A|H:2121|21||f.zip
+u@H/d/f.zip|u||H|21|/d|f.zip
+u:p@ss@H/d/f.zip:99|u|p@ss|H|99|/d|f.zip
+H/a:b/f.zip|anonymous|A|H|21|/a:b|f.zip
+H|anonymous|A|H|21||
+/f.zip|anonymous|A||21||f.zip
+H/f.zip:abc|anonymous|A|H|abc||f.zip)")
+                .split('\n');
+        for (const QString& row : rows) {
+            const QString rest = row.section('|', 0, 0);
+            const app::FtpAddress a = app::SplitFtpAddress(rest, "A");
+            QCOMPARE(
+                QStringList({rest, a.user, a.password, a.host, a.port, a.directory, a.fileName})
+                    .join('|'),
+                row);
+        }
+    }
+
+    void downloads_data() {
+        QTest::addColumn<bool>("vsftpd");
+        QTest::addColumn<bool>("passive");
+        QTest::addColumn<QString>("login"); // "" or "user:password@"
+        QTest::addColumn<QString>("file");  // below the served folder
+        QTest::newRow("pyftpdlib passive anonymous 40 MiB") << false << true << ""
+                                                            << "big.bin";
+        QTest::newRow("pyftpdlib active named nested") << false << false << "tester:secret@"
+                                                       << "nested/deeper/small.bin";
+        QTest::newRow("vsftpd passive nested") << true << true << ""
+                                               << "nested/deeper/small.bin";
+        QTest::newRow("vsftpd active root") << true << false << ""
+                                            << "small.bin";
+    }
+    // The whole update: download, completion, and the product's executable replaced.
+    void downloads() {
+        QFETCH(bool, vsftpd);
+        QFETCH(bool, passive);
+        QFETCH(QString, login);
+        QFETCH(QString, file);
+        WindowFixture f;
+        f.setSetting("FTP PASV", passive ? "1" : "0");
+        // vsftpd logs in to the served folder but names paths as the machine does.
+        const QString path = vsftpd && file.contains('/') ? source(file).mid(1) : file;
+        auto& w =
+            f.open(ftpUrl(login + "127.0.0.1/" + path, vsftpd ? vsftpd_.port() : pyftpd_.port()));
+        QVERIFY(writeFile(f.path("product.exe"), "old build"));
+        w.tmrTimeLeft->start();
+        w.cmdDownload->click();
+        QVERIFY(waitUntil([&] { return w.cmdRun->isEnabled(); }, 120000));
+        QVERIFY(sameFileContents(source(file), f.path("product.exe")));
+        QVERIFY(!QFile::exists(f.path("dl.bin")));
+        QCOMPARE(w.lblStatus->text(), QString("Download Completed"));
+        QCOMPARE(f.buttons(), QString("10011"));
+        QVERIFY(f.ui.messages.isEmpty());
+        QVERIFY(w.CFtpConnection == nullptr);
+        const QString log = vsftpd ? vsftpd_.log() : pyftpd_.log();
+        QVERIFY(log.contains(login.isEmpty() ? "USER anonymous" : "USER tester"));
+        QVERIFY(log.contains(passive ? "PASV" : "PORT"));
+    }
+
+    void pauseAndResume() {
+        WindowFixture f;
+        auto& w = f.open(ftpUrl("127.0.0.1/big.bin", pyftpd_.port()));
+        w.tmrTimeLeft->start();
+        watchProgress(w, clickAfter(w.cmdPause, 8 * kMiB));
+        w.cmdDownload->click(); // returns when the pause has ended the routine
+        QCOMPARE(w.cmdPause->text() + '|' + w.lblStatus->text(), "&Resume|Download Paused");
+        QVERIFY(w.Paused && w.CFtpConnection == nullptr);
+        const qint64 partial = QFileInfo(f.path("dl.bin")).size();
+        QVERIFY2(partial >= 8 * kMiB && partial < kBig, qPrintable(QString::number(partial)));
+        QVERIFY(waitUntil([&] { return pyftpd_.log().contains("<- ABOR"); }));
+        w.cmdPause->click(); // resume: the rest is fetched from the partial file's length
+        QVERIFY(waitUntil([&] { return w.cmdRun->isEnabled(); }, 120000));
+        QVERIFY(sameFileContents(source("big.bin"), f.path("product.exe")));
+        QVERIFY(pyftpd_.log().contains("<- REST " + QString::number(partial)));
+        QCOMPARE(w.cmdPause->text(), QString("&Pause"));
+        QVERIFY(f.ui.messages.isEmpty());
+    }
+
+    void stopAnsweredNoThenYes() {
+        WindowFixture f;
+        auto& w = f.open(ftpUrl("127.0.0.1/big.bin", pyftpd_.port()));
+        f.ui.answers = {app::vbNo, app::vbYes};
+        const auto first = clickAfter(w.cmdStop, 4 * kMiB);
+        const auto second = clickAfter(w.cmdStop, 12 * kMiB);
+        watchProgress(w, [&](qint64 n) {
+            first(n);
+            if (f.ui.messages.size() == 1) // the transfer went on after "No"
+                second(n);
+        });
+        w.cmdDownload->click();
+        QCOMPARE(f.ui.messages.size(), 2);
+        for (const RecordedMessage& m : f.ui.messages) {
+            QCOMPARE(m.prompt + '|' + m.title, QString("Stop Update Software !|Stop Update"));
+            QCOMPARE(m.buttons, app::MsgButtons::YesNo);
+        }
+        QCOMPARE(w.lblStatus->text(), QString("Download Aborted"));
+        QCOMPARE(f.buttons(), QString("10010"));
+        const qint64 partial = QFileInfo(f.path("dl.bin")).size();
+        QVERIFY2(partial >= 12 * kMiB && partial < kBig, qPrintable(QString::number(partial)));
+        QCOMPARE(app::Download().Received, qint64(0));
+    }
+
+    // A stop while the client waits for a server that never greets ends the wait at once,
+    // long before the time-out, and asks nothing more.
+    void stopWhileConnecting() {
+        ScriptedFtp silent;
+        silent.greeting = {};
+        WindowFixture f;
+        f.setSetting("FTP Timeout", "120");
+        auto& w = f.open(ftpUrl("127.0.0.1/f.bin", silent.port()));
+        f.ui.answers = {app::vbYes};
+        QTimer::singleShot(0, [&] {
+            QVERIFY(waitUntil([&] { return !silent.server.connections().isEmpty(); }));
+            w.cmdStop->click();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        w.cmdDownload->click();
+        QVERIFY(clock.elapsed() < 60000);
+        QCOMPARE(f.ui.messages.size(), 1); // the stop question only
+        QCOMPARE(w.lblStatus->text(), QString("Download Aborted"));
+        QCOMPARE(f.buttons(), QString("10010"));
+    }
+
+    void retryQuestions_data() {
+        QTest::addColumn<QString>("address"); // %1: pyftpdlib's port, %2: a silent server's
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<QString>("prompt"); // the start of each question
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("logged"); // in the server's log once per question
+        const int critical = int(app::MsgIcon::Critical);
+        const QList<int> retryCancel = {app::vbRetry, app::vbCancel};
+        const QList<int> cancel = {app::vbCancel};
+        const QString connectError = "Error occured while conencting to server: \r\n";
+        QTest::newRow("refused login") << "ftp://tester:wrong@127.0.0.1/small.bin:%1" << retryCancel
+                                       << connectError + "127.0.0.1" << critical << "<- PASS";
+        QTest::newRow("missing file")
+            << "ftp://127.0.0.1/nothing.bin:%1" << retryCancel
+            << "Server returned the following error:\r\n550 " << 0 << "<- RETR nothing.bin";
+        QTest::newRow("missing folder")
+            << "ftp://127.0.0.1/nope/small.bin:%1" << retryCancel
+            << "Error occured while changing server directory to: \r\n/nope" << critical
+            << "<- CWD /nope";
+        QTest::newRow("port not a number") << "ftp://127.0.0.1/small.bin:x%1" << cancel
+                                           << connectError + "127.0.0.1" << critical << "";
+        QTest::newRow("silent server") << "ftp://127.0.0.1/small.bin:%2" << retryCancel
+                                       << connectError + "127.0.0.1" << critical << "";
+        QTest::newRow("unknown host") << "ftp://no-such-host.invalid/small.bin:%1" << cancel
+                                      << connectError + "no-such-host" << critical << "";
+        QTest::newRow("empty host")
+            << "ftp:///small.bin:%1" << cancel << connectError << critical << "";
+        QTest::newRow("port after the host") << "ftp://127.0.0.1:%1/small.bin" << cancel
+                                             << connectError + "127.0.0.1:" << critical << "";
+    }
+    // Each failed step asks Retry/Cancel; Retry repeats the step, Cancel ends the routine and
+    // leaves the window as for a running transfer, which "&Stop" then cannot reset.
+    void retryQuestions() {
+        QFETCH(QString, address);
+        QFETCH(QList<int>, answers);
+        QFETCH(QString, prompt);
+        QFETCH(int, icon);
+        QFETCH(QString, logged);
+        ScriptedFtp silent;
+        silent.greeting = {};
+        WindowFixture f;
+        f.setSetting("FTP Timeout", "2");
+        auto& w = f.open(address.replace("%1", QString::number(pyftpd_.port()))
+                             .replace("%2", QString::number(silent.port())));
+        f.ui.answers = answers;
+        const int before = logged.isEmpty() ? 0 : pyftpd_.log().count(logged);
+        w.cmdDownload->click();
+        QCOMPARE(f.ui.messages.size(), answers.size());
+        for (const RecordedMessage& m : f.ui.messages) {
+            QVERIFY2(m.prompt.startsWith(prompt), qPrintable(m.prompt));
+            QCOMPARE(m.buttons, app::MsgButtons::RetryCancel);
+            QCOMPARE(int(m.icon), icon);
+            QCOMPARE(m.title, QString("Quillon Updater"));
+        }
+        if (!logged.isEmpty())
+            QVERIFY(
+                waitUntil([&] { return pyftpd_.log().count(logged) == before + answers.size(); }));
+        QVERIFY(!QFile::exists(f.path("dl.bin")));
+        QVERIFY(w.CFtpConnection == nullptr);
+        QCOMPARE(f.buttons(), QString("01100"));
+        f.ui.answers = {app::vbYes};
+        w.cmdStop->click();
+        QVERIFY(w.Paused && w.lblStatus->isHidden());
+        QCOMPARE(f.buttons(), QString("01100"));
+    }
+
+    // A 504 to REST: the message, then the whole file in the same run. The restart offset is
+    // the partial file's length, whatever the roll-back setting says.
+    void refusedRestartFetchesWholeFile() {
+        ScriptedFileServer server(pattern(30000), 30000);
+        server.refuseRest = true;
+        WindowFixture f;
+        auto& w = f.open(server.url());
+        QVERIFY(writeFile(f.path("dl.bin"), pattern(10000)));
+        f.ui.dialogAnswers = {"cmdResume"};
+        w.cmdDownload->click();
+        QCOMPARE(f.ui.messages.size(), 1);
+        const RecordedMessage m = f.ui.messages[0];
+        QCOMPARE(m.prompt + '|' + m.title, "Server did not accept resuming.|No Resuming Support");
+        QCOMPARE(m.icon, app::MsgIcon::Critical);
+        QCOMPARE(readAll(f.path("dl.bin")), pattern(30000));
+        QCOMPARE(w.lblStatus->text(), QString("Download Completed"));
+        QCOMPARE(server.ftp.lines().join(','),
+                 "USER anonymous,PASS zorvupdater@localhost,PWD,PASV,LIST,TYPE I,PASV,"
+                 "REST 10000,PASV,LIST,TYPE I,PASV,RETR f.bin");
+    }
+
+    // The transfer ends at another size than the listing gave: the download is not taken for
+    // complete and the executable stays.
+    void sizeDiffersFromListing() {
+        for (qint64 listed : {5000, 3000}) {
+            const QByteArray content = pattern(4000);
+            ScriptedFileServer server(content, listed);
+            server.onRetr = [&]() -> ScriptedFtp::Pieces {
+                server.sendOnData(content);
+                // The final reply comes late, so the one-second timer sees the bytes first.
+                QTimer::singleShot(1500, [&] { server.ftp.connection->send("226 sent\r\n"); });
+                return {"150 sending\r\n"};
+            };
+            WindowFixture f;
+            auto& w = f.open(server.url());
+            QVERIFY(writeFile(f.path("product.exe"), "old build"));
+            w.tmrTimeLeft->start();
+            f.ui.answers = {app::vbCancel};
+            w.cmdDownload->click();
+            QCOMPARE(f.ui.messages.size(), 1);
+            QCOMPARE(f.ui.messages[0].prompt,
+                     QString("Server returned the following error:\r\n4000 bytes arrived, the "
+                             "server listed %1 bytes.\r\n")
+                         .arg(listed));
+            QCOMPARE(readAll(f.path("product.exe")), QByteArray("old build"));
+            QCOMPARE(readAll(f.path("dl.bin")), content);
+            QVERIFY(!w.cmdRun->isEnabled());
+        }
+    }
+
+    // The server goes away in the middle: the wait ends at the time-out, the question shows
+    // the last reply, and the partial file stays.
+    void droppedTransferKeepsPartialFile() {
+        const QByteArray content = pattern(50000);
+        ScriptedFileServer server(content, content.size());
+        server.onRetr = [&]() -> ScriptedFtp::Pieces {
+            server.sendOnData(content.left(20000));
+            QTimer::singleShot(200, [&] { server.ftp.connection->abort(); });
+            return {"150 sending\r\n"};
+        };
+        WindowFixture f;
+        f.setSetting("FTP Timeout", "1");
+        auto& w = f.open(server.url());
+        f.ui.answers = {app::vbCancel};
+        w.cmdDownload->click();
+        QCOMPARE(f.ui.messages.size(), 1);
+        QCOMPARE(f.ui.messages[0].prompt,
+                 QString("Server returned the following error:\r\n150 sending\r\n\r\n"));
+        QCOMPARE(readAll(f.path("dl.bin")), content.left(20000));
+        QVERIFY(w.lblStatus->isHidden());
+    }
+
+    // "Proxy FTP" true sends ftp:// addresses through the HTTP proxy (without the port after
+    // the file name); false leaves them to the FTP client.
+    void proxyFtpSetting() {
+        for (bool proxyFtp : {true, false}) {
+            testsupport::ScriptedServer proxy;
+            const QByteArray body = "fetched by the proxy";
+            proxy.replyToRequests(apptest::okResponse(body));
+            WindowFixture f;
+            f.useProxy(proxy.port());
+            f.setSetting("Proxy FTP", proxyFtp ? "True" : "False");
+            f.open(ftpUrl("127.0.0.1/small.bin", pyftpd_.port())).cmdDownload->click();
+            if (proxyFtp) {
+                QVERIFY(f.waitForDownload(body.size()));
+                QVERIFY(proxy.connections().first()->received().startsWith(
+                    "GET ftp://127.0.0.1/small.bin HTTP/1.0\r\n"));
+                QCOMPARE(readAll(f.path("dl.bin")), body);
+            } else {
+                QVERIFY(sameFileContents(source("small.bin"), f.path("dl.bin")));
+                QVERIFY(proxy.connections().isEmpty());
+            }
+            QVERIFY(f.ui.messages.isEmpty());
+        }
+    }
+
+    // Closing the window while the routine waits ends the transfer; the window is deleted
+    // only after the routine has returned.
+    void closingWindowEndsTransfer() {
+        WindowFixture f;
+        auto* w = new app::frmMain;
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->txtURL->setText(ftpUrl("127.0.0.1/big.bin", pyftpd_.port()));
+        w->TxtPath->setText(f.path("dl.bin"));
+        QPointer<app::frmMain> alive(w);
+        watchProgress(*w, [w, closed = false](qint64 n) mutable {
+            if (n > 4 * kMiB && !std::exchange(closed, true))
+                QTimer::singleShot(0, w, [w] { w->close(); });
+        });
+        w->cmdDownload->click();
+        QVERIFY(waitUntil([&] { return alive.isNull(); }));
+        QVERIFY(QFileInfo(f.path("dl.bin")).size() < kBig);
+    }
 
 private:
     QString source(const QString& name) const { return root_.filePath(name); }
@@ -137,363 +428,6 @@ private:
     testsupport::FtpServer pyftpd_;
     testsupport::VsftpdServer vsftpd_;
 };
-
-void FtpWindowTests::initTestCase() {
-    QVERIFY(testsupport::writeRandomFile(source("big.bin"), kBig, 21));
-    QVERIFY(QDir(root_.path()).mkpath("nested/deeper"));
-    QVERIFY(testsupport::writeRandomFile(source("nested/deeper/small.bin"), 300000, 22));
-    QVERIFY(testsupport::writeRandomFile(source("small.bin"), 70000, 23));
-    QVERIFY2(pyftpd_.start(root_.path()), qPrintable(pyftpd_.errorText()));
-    QVERIFY2(vsftpd_.start(root_.path()), qPrintable(vsftpd_.errorText()));
-}
-
-void FtpWindowTests::addressSplit_data() {
-    QTest::addColumn<QString>("rest");
-    QTest::addColumn<QStringList>("expected"); // user, password, host, port, directory, file
-    const QString anon = kAnonymous;
-    QTest::newRow("anonymous") << "H/pub/tools/f.zip"
-                               << QStringList{"anonymous", anon, "H", "21", "/pub/tools", "f.zip"};
-    QTest::newRow("user and password")
-        << "u:p@H/pub/tools/f.zip" << QStringList{"u", "p", "H", "21", "/pub/tools", "f.zip"};
-    QTest::newRow("port after the file")
-        << "H/pub/tools/f.zip:2121"
-        << QStringList{"anonymous", anon, "H", "2121", "/pub/tools", "f.zip"};
-    QTest::newRow("file below the root")
-        << "H/f.zip" << QStringList{"anonymous", anon, "H", "21", "", "f.zip"};
-    QTest::newRow("port after the host stays in it")
-        << "H:2121/f.zip" << QStringList{"anonymous", anon, "H:2121", "21", "", "f.zip"};
-    QTest::newRow("user without password")
-        << "u@H/d/f.zip" << QStringList{"u", "", "H", "21", "/d", "f.zip"};
-    QTest::newRow("password with @")
-        << "u:p@ss@H/d/f.zip:99" << QStringList{"u", "p@ss", "H", "99", "/d", "f.zip"};
-    QTest::newRow("colon in a folder")
-        << "H/a:b/f.zip" << QStringList{"anonymous", anon, "H", "21", "/a:b", "f.zip"};
-    QTest::newRow("no path") << "H" << QStringList{"anonymous", anon, "H", "21", "", ""};
-    QTest::newRow("empty host") << "/f.zip"
-                                << QStringList{"anonymous", anon, "", "21", "", "f.zip"};
-    QTest::newRow("port not a number")
-        << "H/f.zip:abc" << QStringList{"anonymous", anon, "H", "abc", "", "f.zip"};
-}
-
-void FtpWindowTests::addressSplit() {
-    QFETCH(QString, rest);
-    QFETCH(QStringList, expected);
-    const app::FtpAddress a = app::SplitFtpAddress(rest, kAnonymous);
-    QCOMPARE((QStringList{a.user, a.password, a.host, a.port, a.directory, a.fileName}), expected);
-}
-
-void FtpWindowTests::downloads_data() {
-    QTest::addColumn<bool>("vsftpd");
-    QTest::addColumn<bool>("passive");
-    QTest::addColumn<QString>("login"); // "" or "user:password@"
-    QTest::addColumn<QString>("file");  // below the served folder
-    QTest::newRow("pyftpdlib passive anonymous root 40 MiB") << false << true << ""
-                                                             << "big.bin";
-    QTest::newRow("pyftpdlib active named nested") << false << false << "tester:secret@"
-                                                   << "nested/deeper/small.bin";
-    QTest::newRow("vsftpd passive nested") << true << true << ""
-                                           << "nested/deeper/small.bin";
-    QTest::newRow("vsftpd active root") << true << false << ""
-                                        << "small.bin";
-}
-
-// The whole update: download, completion, and the product's executable replaced.
-void FtpWindowTests::downloads() {
-    QFETCH(bool, vsftpd);
-    QFETCH(bool, passive);
-    QFETCH(QString, login);
-    QFETCH(QString, file);
-    WindowFixture f;
-    f.setSetting("FTP PASV", passive ? "1" : "0");
-    // vsftpd logs in to the served folder but names paths as the machine does.
-    const QString path = vsftpd && file.contains('/') ? source(file).mid(1) : file;
-    const quint16 port = vsftpd ? vsftpd_.port() : pyftpd_.port();
-    auto& w = f.open(ftpUrl(login + "127.0.0.1/" + path, port));
-    QVERIFY(writeFile(f.path("product.exe"), "old build"));
-    w.tmrTimeLeft->start();
-    w.cmdDownload->click();
-    QVERIFY(waitUntil([&] { return w.cmdRun->isEnabled(); }, 120000));
-    QVERIFY(testsupport::sameFileContents(source(file), f.path("product.exe")));
-    QVERIFY(!QFile::exists(f.path("dl.bin")));
-    QCOMPARE(w.lblStatus->text(), QString("Download Completed"));
-    QCOMPARE(f.buttons(), QString("10011"));
-    QVERIFY(f.ui.messages.isEmpty());
-    QVERIFY(w.CFtpConnection == nullptr);
-    const QString log = vsftpd ? vsftpd_.log() : pyftpd_.log();
-    QVERIFY(log.contains(login.isEmpty() ? "USER anonymous" : "USER tester"));
-    QVERIFY(log.contains(passive ? "PASV" : "PORT"));
-}
-
-void FtpWindowTests::pauseAndResume() {
-    WindowFixture f;
-    auto& w = f.open(ftpUrl("127.0.0.1/big.bin", pyftpd_.port()));
-    w.tmrTimeLeft->start();
-    watchProgress(w, clickAfter(w.cmdPause, 8 * 1024 * 1024));
-    w.cmdDownload->click(); // returns when the pause has ended the routine
-    QCOMPARE(w.cmdPause->text(), QString("&Resume"));
-    QCOMPARE(w.lblStatus->text(), QString("Download Paused"));
-    QVERIFY(w.Paused);
-    QVERIFY(w.CFtpConnection == nullptr);
-    const qint64 partial = QFileInfo(f.path("dl.bin")).size();
-    QVERIFY2(partial >= 8 * 1024 * 1024 && partial < kBig, qPrintable(QString::number(partial)));
-    QVERIFY(waitUntil([&] { return pyftpd_.log().contains("<- ABOR"); }));
-
-    w.cmdPause->click(); // resume: the rest is fetched from the partial file's length
-    QVERIFY(waitUntil([&] { return w.cmdRun->isEnabled(); }, 120000));
-    QVERIFY(testsupport::sameFileContents(source("big.bin"), f.path("product.exe")));
-    QVERIFY(pyftpd_.log().contains("<- REST " + QString::number(partial)));
-    QCOMPARE(w.cmdPause->text(), QString("&Pause"));
-    QVERIFY(f.ui.messages.isEmpty());
-}
-
-void FtpWindowTests::stopAnsweredNoThenYes() {
-    WindowFixture f;
-    auto& w = f.open(ftpUrl("127.0.0.1/big.bin", pyftpd_.port()));
-    f.ui.answers = {app::vbNo, app::vbYes};
-    const auto first = clickAfter(w.cmdStop, 4 * 1024 * 1024);
-    const auto second = clickAfter(w.cmdStop, 12 * 1024 * 1024);
-    watchProgress(w, [&](qint64 n) {
-        first(n);
-        if (f.ui.messages.size() == 1) // the transfer went on after "No"
-            second(n);
-    });
-    w.cmdDownload->click();
-    QCOMPARE(f.ui.messages.size(), 2);
-    for (const RecordedMessage& m : f.ui.messages) {
-        QCOMPARE(m.prompt, QString("Stop Update Software !"));
-        QCOMPARE(m.title, QString("Stop Update"));
-        QCOMPARE(m.buttons, app::MsgButtons::YesNo);
-    }
-    QCOMPARE(w.lblStatus->text(), QString("Download Aborted"));
-    QCOMPARE(f.buttons(), QString("10010"));
-    const qint64 partial = QFileInfo(f.path("dl.bin")).size();
-    QVERIFY2(partial >= 12 * 1024 * 1024 && partial < kBig, qPrintable(QString::number(partial)));
-    QCOMPARE(app::Download().Received, qint64(0));
-}
-
-// A stop while the client waits for a server that never greets ends the wait at once, long
-// before the time-out, and asks nothing more.
-void FtpWindowTests::stopWhileConnecting() {
-    ScriptedFtp silent;
-    silent.greeting = {};
-    WindowFixture f;
-    f.setSetting("FTP Timeout", "120");
-    auto& w = f.open(ftpUrl("127.0.0.1/f.bin", silent.port()));
-    f.ui.answers = {app::vbYes};
-    QTimer::singleShot(0, [&] {
-        QVERIFY(waitUntil([&] { return !silent.server.connections().isEmpty(); }));
-        w.cmdStop->click();
-    });
-    QElapsedTimer clock;
-    clock.start();
-    w.cmdDownload->click();
-    QVERIFY(clock.elapsed() < 60000);
-    QCOMPARE(f.ui.messages.size(), 1); // the stop question only
-    QCOMPARE(w.lblStatus->text(), QString("Download Aborted"));
-    QCOMPARE(f.buttons(), QString("10010"));
-}
-
-void FtpWindowTests::retryQuestions_data() {
-    QTest::addColumn<QString>("address"); // %1: pyftpdlib's port, %2: a server that never speaks
-    QTest::addColumn<QList<int>>("answers");
-    QTest::addColumn<QString>("prompt"); // the start of each question
-    QTest::addColumn<int>("icon");
-    QTest::addColumn<QString>("logged"); // appears once per question in the server's log
-    const int critical = int(app::MsgIcon::Critical);
-    const QList<int> retryCancel = {app::vbRetry, app::vbCancel};
-    const QString connectError = "Error occured while conencting to server: \r\n";
-    QTest::newRow("refused login") << "ftp://tester:wrong@127.0.0.1/small.bin:%1" << retryCancel
-                                   << connectError + "127.0.0.1" << critical << "<- PASS";
-    QTest::newRow("missing file") << "ftp://127.0.0.1/nothing.bin:%1" << retryCancel
-                                  << "Server returned the following error:\r\n550 " << 0
-                                  << "<- RETR nothing.bin";
-    QTest::newRow("missing folder") << "ftp://127.0.0.1/nope/small.bin:%1" << retryCancel
-                                    << "Error occured while changing server directory to: \r\n/nope"
-                                    << critical << "<- CWD /nope";
-    QTest::newRow("port not a number")
-        << "ftp://127.0.0.1/small.bin:x%1" << QList<int>{app::vbCancel}
-        << connectError + "127.0.0.1" << critical << "";
-    QTest::newRow("silent server") << "ftp://127.0.0.1/small.bin:%2" << retryCancel
-                                   << connectError + "127.0.0.1" << critical << "";
-    QTest::newRow("unknown host") << "ftp://no-such-host.invalid/small.bin:%1"
-                                  << QList<int>{app::vbCancel} << connectError + "no-such-host"
-                                  << critical << "";
-    QTest::newRow("empty host") << "ftp:///small.bin:%1" << QList<int>{app::vbCancel}
-                                << connectError << critical << "";
-    QTest::newRow("port after the host")
-        << "ftp://127.0.0.1:%1/small.bin" << QList<int>{app::vbCancel}
-        << connectError + "127.0.0.1:" << critical << "";
-}
-
-// Each failed step asks Retry/Cancel; Retry repeats the step, Cancel ends the routine and
-// leaves the window as for a running transfer, which "&Stop" then cannot reset.
-void FtpWindowTests::retryQuestions() {
-    QFETCH(QString, address);
-    QFETCH(QList<int>, answers);
-    QFETCH(QString, prompt);
-    QFETCH(int, icon);
-    QFETCH(QString, logged);
-    ScriptedFtp silent;
-    silent.greeting = {};
-    WindowFixture f;
-    f.setSetting("FTP Timeout", "2");
-    auto& w = f.open(QString(address)
-                         .replace("%1", QString::number(pyftpd_.port()))
-                         .replace("%2", QString::number(silent.port())));
-    f.ui.answers = answers;
-    const int before = logged.isEmpty() ? 0 : pyftpd_.log().count(logged);
-    w.cmdDownload->click();
-    QCOMPARE(f.ui.messages.size(), answers.size());
-    for (const RecordedMessage& m : f.ui.messages) {
-        QVERIFY2(m.prompt.startsWith(prompt), qPrintable(m.prompt));
-        QCOMPARE(m.buttons, app::MsgButtons::RetryCancel);
-        QCOMPARE(int(m.icon), icon);
-        QCOMPARE(m.title, QString("Quillon Updater"));
-    }
-    if (!logged.isEmpty())
-        QVERIFY(waitUntil([&] { return pyftpd_.log().count(logged) == before + answers.size(); }));
-    QVERIFY(!QFile::exists(f.path("dl.bin")));
-    QVERIFY(w.CFtpConnection == nullptr);
-    QCOMPARE(f.buttons(), QString("01100"));
-    f.ui.answers = {app::vbYes};
-    w.cmdStop->click();
-    QVERIFY(w.Paused);
-    QCOMPARE(f.buttons(), QString("01100"));
-    QVERIFY(w.lblStatus->isHidden());
-}
-
-// A 504 to REST: the message, then the whole file in the same run. The restart offset is the
-// partial file's length, whatever the roll-back setting says.
-void FtpWindowTests::refusedRestartFetchesWholeFile() {
-    ScriptedFileServer server(pattern(30000), 30000);
-    server.refuseRest = true;
-    WindowFixture f;
-    auto& w = f.open(server.url());
-    QVERIFY(writeFile(f.path("dl.bin"), pattern(10000)));
-    f.ui.dialogAnswers = {"cmdResume"};
-    w.cmdDownload->click();
-    QCOMPARE(f.ui.messages.size(), 1);
-    QCOMPARE(f.ui.messages[0].prompt, QString("Server did not accept resuming."));
-    QCOMPARE(f.ui.messages[0].title, QString("No Resuming Support"));
-    QCOMPARE(f.ui.messages[0].icon, app::MsgIcon::Critical);
-    QCOMPARE(readAll(f.path("dl.bin")), pattern(30000));
-    QCOMPARE(w.lblStatus->text(), QString("Download Completed"));
-    const QList<QByteArray> once = {"PASV", "LIST", "TYPE I", "PASV"};
-    QCOMPARE(server.ftp.lines(),
-             QList<QByteArray>({"USER anonymous", "PASS zorvupdater@localhost", "PWD"}) + once +
-                 QList<QByteArray>({"REST 10000"}) + once + QList<QByteArray>({"RETR f.bin"}));
-}
-
-void FtpWindowTests::sizeDiffersFromListing_data() {
-    QTest::addColumn<qint64>("listed");
-    QTest::newRow("listed larger") << qint64(5000);
-    QTest::newRow("listed smaller") << qint64(3000);
-}
-
-// The transfer ends at another size than the listing gave: the download is not taken for
-// complete, the executable stays, and a retry fetches the file whole.
-void FtpWindowTests::sizeDiffersFromListing() {
-    QFETCH(qint64, listed);
-    const QByteArray content = pattern(4000);
-    ScriptedFileServer server(content, listed);
-    server.onRetr = [&]() -> ScriptedFtp::Pieces {
-        server.sendOnData(content);
-        // The final reply comes late, so the one-second timer sees the bytes first.
-        QTimer::singleShot(1500, [&] { server.ftp.connection->send("226 sent\r\n"); });
-        return {"150 sending\r\n"};
-    };
-    WindowFixture f;
-    auto& w = f.open(server.url());
-    QVERIFY(writeFile(f.path("product.exe"), "old build"));
-    w.tmrTimeLeft->start();
-    f.ui.answers = {app::vbCancel};
-    w.cmdDownload->click();
-    QCOMPARE(f.ui.messages.size(), 1);
-    QCOMPARE(f.ui.messages[0].prompt,
-             QString("Server returned the following error:\r\n4000 bytes arrived, the server "
-                     "listed %1 bytes.\r\n")
-                 .arg(listed));
-    QCOMPARE(readAll(f.path("product.exe")), QByteArray("old build"));
-    QCOMPARE(readAll(f.path("dl.bin")), content);
-    QVERIFY(!w.cmdRun->isEnabled());
-}
-
-// The server goes away in the middle: the wait ends at the time-out, the question shows the
-// last reply, and the partial file stays.
-void FtpWindowTests::droppedTransferKeepsPartialFile() {
-    const QByteArray content = pattern(50000);
-    ScriptedFileServer server(content, content.size());
-    server.onRetr = [&]() -> ScriptedFtp::Pieces {
-        server.sendOnData(content.left(20000));
-        QTimer::singleShot(200, [&] { server.ftp.connection->abort(); });
-        return {"150 sending\r\n"};
-    };
-    WindowFixture f;
-    f.setSetting("FTP Timeout", "1");
-    auto& w = f.open(server.url());
-    f.ui.answers = {app::vbCancel};
-    w.cmdDownload->click();
-    QCOMPARE(f.ui.messages.size(), 1);
-    QCOMPARE(f.ui.messages[0].prompt,
-             QString("Server returned the following error:\r\n150 sending\r\n\r\n"));
-    QCOMPARE(readAll(f.path("dl.bin")), content.left(20000));
-    QVERIFY(w.lblStatus->isHidden());
-}
-
-void FtpWindowTests::proxyFtpSetting_data() {
-    QTest::addColumn<bool>("proxyFtp");
-    QTest::newRow("Proxy FTP true: through the HTTP proxy") << true;
-    QTest::newRow("Proxy FTP false: the FTP client") << false;
-}
-
-void FtpWindowTests::proxyFtpSetting() {
-    QFETCH(bool, proxyFtp);
-    testsupport::ScriptedServer proxy;
-    const QByteArray body = "fetched by the proxy";
-    proxy.replyToRequests("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n"
-                          "Content-Length: " +
-                          QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    WindowFixture f;
-    f.setSetting("Proxy Use", "1");
-    f.setSetting("Proxy IP", "127.0.0.1");
-    f.setSetting("Proxy Port", QString::number(proxy.port()));
-    f.setSetting("Proxy FTP", proxyFtp ? "True" : "False");
-    auto& w = f.open(ftpUrl("127.0.0.1/small.bin", pyftpd_.port()));
-    w.cmdDownload->click();
-    if (proxyFtp) {
-        QVERIFY(f.waitForDownload(body.size()));
-        // The port after the file name is cut off before the request is made.
-        QVERIFY(proxy.connections().first()->received().startsWith(
-            "GET ftp://127.0.0.1/small.bin HTTP/1.0\r\n"));
-        QCOMPARE(readAll(f.path("dl.bin")), body);
-    } else {
-        QVERIFY(testsupport::sameFileContents(source("small.bin"), f.path("dl.bin")));
-        QVERIFY(proxy.connections().isEmpty());
-    }
-    QVERIFY(f.ui.messages.isEmpty());
-}
-
-// Closing the window while the routine waits ends the transfer; the window is deleted only
-// after the routine has returned.
-void FtpWindowTests::closingWindowEndsTransfer() {
-    WindowFixture f;
-    auto* w = new app::frmMain;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->txtURL->setText(ftpUrl("127.0.0.1/big.bin", pyftpd_.port()));
-    w->TxtPath->setText(f.path("dl.bin"));
-    QPointer<app::frmMain> alive(w);
-    auto* closer = new QTimer(w);
-    QObject::connect(closer, &QTimer::timeout, [w, closer] {
-        if (app::Download().Received > 4 * 1024 * 1024) {
-            closer->stop();
-            w->close();
-        }
-    });
-    closer->start(1);
-    w->cmdDownload->click();
-    QVERIFY(waitUntil([&] { return alive.isNull(); }));
-    QVERIFY(QFileInfo(f.path("dl.bin")).size() < kBig);
-}
 
 QTEST_MAIN(FtpWindowTests)
 #include "ftp_window_tests.moc"
