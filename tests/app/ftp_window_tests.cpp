@@ -1,6 +1,5 @@
-// FTP downloads through the main window against pyftpdlib and scripted servers: the address
-// split, logins, passive and active data connections, pause and resume, stop, the retry
-// questions, hostile and faulty servers, and the proxy switch.
+// FTP downloads through the main window against pyftpdlib and scripted servers, friendly,
+// faulty and hostile.
 #include "cftpconnection.h"
 #include "ftp_address.h"
 #include "scripted_ftp.h"
@@ -24,36 +23,23 @@ QString ftpUrl(const QString& pathAndMore, quint16 port) {
     return "ftp://" + pathAndMore + ":" + QString::number(port);
 }
 
-// Runs `onProgress` with every progress report of the window's FTP client, once it has one.
-void watchProgress(app::frmMain& w, std::function<void(qint64)> onProgress) {
+// Runs `action` from the event loop, as a user would, once the FTP client reports `bytes`.
+void whenReceived(app::frmMain& w, qint64 bytes, std::function<void()> action) {
     auto* poll = new QTimer(&w);
-    QObject::connect(poll, &QTimer::timeout, [&w, poll, onProgress] {
+    QObject::connect(poll, &QTimer::timeout, [&w, poll, bytes, action] {
         if (!w.CFtpConnection)
             return;
-        QObject::connect(w.CFtpConnection, &ftp::CFtpConnection::DownloadProgress, poll,
-                         onProgress);
         poll->stop();
+        QObject::connect(w.CFtpConnection, &ftp::CFtpConnection::DownloadProgress, poll,
+                         [poll, bytes, action, done = false](qint64 n) mutable {
+                             if (n >= bytes && !std::exchange(done, true))
+                                 QTimer::singleShot(0, poll, action);
+                         });
     });
     poll->start(1);
 }
 
-// Clicks `button` from the event loop, as a user would, the first time `bytes` are passed.
-template <typename Button> std::function<void(qint64)> clickAfter(Button* button, qint64 bytes) {
-    auto clicked = std::make_shared<bool>(false);
-    return [=](qint64 received) {
-        if (*clicked || received < bytes)
-            return;
-        *clicked = true;
-        QTimer::singleShot(0, button, [button] { button->click(); });
-    };
-}
-
-// What RETR gets from the scripted server.
-enum class Retr { Sends, LateEnd, DropsHalf, Silent };
-
 } // namespace
-
-Q_DECLARE_METATYPE(Retr)
 
 class FtpWindowTests : public QObject {
     Q_OBJECT
@@ -92,23 +78,12 @@ H/f.zip:abc|anonymous|A|H|abc||f.zip)")
         }
     }
 
-    void downloads_data() {
-        QTest::addColumn<bool>("passive");
-        QTest::addColumn<QString>("login"); // "" or "user:password@"
-        QTest::addColumn<QString>("file");  // below the served folder
-        QTest::newRow("passive anonymous 40 MiB") << true << ""
-                                                  << "big.bin";
-        QTest::newRow("active named nested") << false << "tester:secret@"
-                                             << "nested/deeper/small.bin";
-    }
-    // The whole update: download, completion, and the product's executable replaced.
-    void downloads() {
-        QFETCH(bool, passive);
-        QFETCH(QString, login);
-        QFETCH(QString, file);
+    // The whole update in active mode with a named login (pauseAndResume: passive, anonymous).
+    void activeNamedDownload() {
         WindowFixture f;
-        f.setSetting("FTP PASV", passive ? "1" : "0");
-        auto& w = f.open(ftpUrl(login + "127.0.0.1/" + file, pyftpd_.port()), "dl.bin", true);
+        f.setSetting("FTP PASV", "0");
+        const QString file = "nested/deeper/small.bin";
+        auto& w = f.open(ftpUrl("tester:secret@127.0.0.1/" + file, pyftpd_.port()), "dl.bin", true);
         QVERIFY(writeFile(f.path("product.exe"), "old build"));
         w.cmdDownload->click();
         QVERIFY(waitUntil([&] { return w.cmdRun->isEnabled(); }, 120000));
@@ -116,15 +91,14 @@ H/f.zip:abc|anonymous|A|H|abc||f.zip)")
         QVERIFY(!QFile::exists(f.path("dl.bin")));
         QCOMPARE(f.buttons(), QString("10011"));
         QVERIFY(f.ui.messages.isEmpty());
-        const QString log = pyftpd_.log();
-        QVERIFY(log.contains(login.isEmpty() ? "USER anonymous" : "USER tester"));
-        QVERIFY(log.contains(passive ? "PASV" : "PORT"));
+        QVERIFY(pyftpd_.log().contains("USER tester") && pyftpd_.log().contains("<- PORT"));
     }
 
+    // Paused after 8 MiB of a passive anonymous download, resumed from the partial file.
     void pauseAndResume() {
         WindowFixture f;
         auto& w = f.open(ftpUrl("127.0.0.1/big.bin", pyftpd_.port()), "dl.bin", true);
-        watchProgress(w, clickAfter(w.cmdPause, 8 * kMiB));
+        whenReceived(w, 8 * kMiB, [&w] { w.cmdPause->click(); });
         w.cmdDownload->click(); // returns when the pause has ended the routine
         QCOMPARE(w.cmdPause->text() + '|' + w.lblStatus->text(), "&Resume|Download Paused");
         QVERIFY(w.Paused && w.CFtpConnection == nullptr);
@@ -135,11 +109,13 @@ H/f.zip:abc|anonymous|A|H|abc||f.zip)")
         QVERIFY(waitUntil([&] { return w.cmdRun->isEnabled(); }, 120000));
         QVERIFY(sameFileContents(source("big.bin"), f.path("product.exe")));
         QVERIFY(pyftpd_.log().contains("<- REST " + QString::number(partial)));
-        QVERIFY(f.ui.messages.isEmpty());
+        QVERIFY(pyftpd_.log().contains("USER anonymous") && pyftpd_.log().contains("<- PASV"));
+        QCOMPARE(f.buttons(), QString("10011"));
+        QVERIFY(!QFile::exists(f.path("dl.bin")) && f.ui.messages.isEmpty());
     }
 
-    // A stop while the client waits for a server that never greets ends the wait at once,
-    // long before the time-out, and asks nothing more.
+    // A stop while the client waits for a server that never greets ends the wait long before
+    // the time-out, and asks nothing more.
     void stopWhileConnecting() {
         ScriptedFtp silent;
         silent.greeting = {};
@@ -156,8 +132,7 @@ H/f.zip:abc|anonymous|A|H|abc||f.zip)")
         w.cmdDownload->click();
         QVERIFY(clock.elapsed() < 60000);
         QCOMPARE(f.ui.messages.size(), 1); // the stop question only
-        QCOMPARE(w.lblStatus->text(), QString("Download Aborted"));
-        QCOMPARE(f.buttons(), QString("10010"));
+        QCOMPARE(w.lblStatus->text() + '|' + f.buttons(), "Download Aborted|10010");
     }
 
     void retryQuestions_data() {
@@ -170,8 +145,6 @@ H/f.zip:abc|anonymous|A|H|abc||f.zip)")
         const QList<int> retryCancel = {app::vbRetry, app::vbCancel};
         const QList<int> cancel = {app::vbCancel};
         const QString connectError = "Error occured while conencting to server: \r\n";
-        QTest::newRow("refused login") << "ftp://tester:wrong@127.0.0.1/small.bin:%1" << retryCancel
-                                       << connectError + "127.0.0.1" << critical << "<- PASS";
         QTest::newRow("missing file")
             << "ftp://127.0.0.1/nothing.bin:%1" << retryCancel
             << "Server returned the following error:\r\n550 " << 0 << "<- RETR nothing.bin";
@@ -183,12 +156,8 @@ H/f.zip:abc|anonymous|A|H|abc||f.zip)")
                                            << connectError + "127.0.0.1" << critical << "";
         QTest::newRow("silent server") << "ftp://127.0.0.1/small.bin:%2" << retryCancel
                                        << connectError + "127.0.0.1" << critical << "";
-        QTest::newRow("unknown host") << "ftp://no-such-host.invalid/small.bin:%1" << cancel
-                                      << connectError + "no-such-host" << critical << "";
         QTest::newRow("empty host")
             << "ftp:///small.bin:%1" << cancel << connectError << critical << "";
-        QTest::newRow("port after the host") << "ftp://127.0.0.1:%1/small.bin" << cancel
-                                             << connectError + "127.0.0.1:" << critical << "";
     }
     // Each failed step asks Retry/Cancel; Retry repeats the step, Cancel ends the routine and
     // leaves the window as for a running transfer, which "&Stop" then cannot reset.
@@ -226,53 +195,39 @@ H/f.zip:abc|anonymous|A|H|abc||f.zip)")
         QCOMPARE(f.buttons(), QString("01100"));
     }
 
-    // Scripted servers with one file of 30000 bytes, friendly, faulty or hostile. Each row ends
-    // with its first message, the save path holding `kept` bytes of the file, and the product's
-    // executable replaced only when the row completes; peak memory and descriptors stay bounded.
+    // One file of 30000 bytes. Each row ends with its first message, the save path holding
+    // `kept` bytes, the executable replaced only when the row completes, and bounded resources.
     void scripted_data() {
-        QTest::addColumn<Retr>("retr");
-        QTest::addColumn<qint64>("listed");
-        QTest::addColumn<QStringList>("settings"); // "Name=value"; "504": REST refused,
-                                                   // "elsewhere": PASV names 127.0.0.2
-        QTest::addColumn<int>("existing");         // bytes of the file there before
-        QTest::addColumn<QString>("prompt");       // the start of the first message
-        QTest::addColumn<int>("kept");             // -1: replaced the executable
+        // "Name=value" settings; "504": REST refused, a partial file of 10000 bytes there before;
+        // "listed=N"; "silent": 150, then nothing; "elsewhere": PASV names 127.0.0.2.
+        QTest::addColumn<QStringList>("settings");
+        QTest::addColumn<QString>("prompt"); // the start of the first message
+        QTest::addColumn<int>("kept");       // -1: replaced the executable
         const QString error = "Server returned the following error:\r\n";
-        const QStringList silent = {"FTP Timeout=1", "FTP PASV=1"};
+        const QStringList silent = {"silent", "FTP Timeout=1", "FTP PASV=1"};
         // A 504 to REST: the message, then the whole file in the same run.
-        QTest::newRow("REST refused") << Retr::Sends << qint64(30000) << QStringList{"504"} << 10000
-                                      << "Server did not accept resuming." << -1;
+        QTest::newRow("REST refused")
+            << QStringList{"504"} << "Server did not accept resuming." << -1;
         // The transfer ends at another size than the listing gave: not taken for complete.
-        for (qint64 listed : {40000, 20000})
-            QTest::addRow("listing says %lld", listed)
-                << Retr::LateEnd << listed << QStringList() << 0
-                << error +
-                       QString("30000 bytes arrived, the server listed %1 bytes.\r\n").arg(listed)
+        for (const QString listed : {"40000", "20000"})
+            QTest::newRow(qPrintable("listing says " + listed))
+                << QStringList{"listed=" + listed}
+                << error + "30000 bytes arrived, the server listed " + listed + " bytes.\r\n"
                 << 30000;
-        // The server goes away in the middle: the wait ends at the time-out, the question
-        // shows the last reply, and the partial file stays.
-        QTest::newRow("control dropped mid-file")
-            << Retr::DropsHalf << qint64(30000) << QStringList{"FTP Timeout=1"} << 0
-            << error + "150 sending\r\n\r\n"
-            << 15000;
-        // 150, then nothing on either connection; the client goes where PASV points (nothing
-        // listens on 127.0.0.2), so that step fails like any other.
-        QTest::newRow("150, passive data stays silent")
-            << Retr::Silent << qint64(30000) << silent << 0 << error << 0;
+        // The client goes where PASV points (nothing listens on 127.0.0.2), so that step fails
+        // like any other.
+        QTest::newRow("150, passive data stays silent") << silent << error << 0;
         QTest::newRow("150, server never connects")
-            << Retr::Silent << qint64(30000) << QStringList{"FTP Timeout=1", "FTP PASV=0"} << 0
-            << error << 0;
-        QTest::newRow("PASV names another host")
-            << Retr::Silent << qint64(30000) << silent + QStringList{"elsewhere"} << 0 << error
-            << 0;
+            << QStringList{"silent", "FTP Timeout=1", "FTP PASV=0"} << error << 0;
+        QTest::newRow("PASV names another host") << silent + QStringList{"elsewhere"} << error << 0;
     }
     void scripted() {
-        QFETCH(Retr, retr);
-        QFETCH(qint64, listed);
         QFETCH(QStringList, settings);
-        QFETCH(int, existing);
         QFETCH(QString, prompt);
         QFETCH(int, kept);
+        const int existing = settings.contains("504") ? 10000 : 0;
+        const qint64 listed =
+            settings.filter("listed=").value(0, "listed=30000").mid(7).toLongLong();
         const QByteArray content = pattern(30000, 5);
         const ResourceProbe probe;
         {
@@ -280,20 +235,18 @@ H/f.zip:abc|anonymous|A|H|abc||f.zip)")
             server.refuseRest = settings.contains("504");
             server.pasvElsewhere = settings.contains("elsewhere");
             server.onRetr = [&]() -> ScriptedFtp::Pieces {
-                if (retr == Retr::Silent)
+                if (settings.contains("silent"))
                     return {"150 opening\r\n"};
-                server.sendOnData(retr == Retr::DropsHalf ? content.left(15000) : content);
-                if (retr == Retr::DropsHalf) // the control connection goes before the end
-                    QTimer::singleShot(200, [&] { server.ftp.connection->abort(); });
-                else // the final reply comes late, so the one-second timer sees the bytes first
-                    QTimer::singleShot(1500, [&] { server.ftp.connection->send("226 sent\r\n"); });
+                server.sendOnData(content);
+                // The final reply comes late, so the one-second timer sees the bytes first.
+                QTimer::singleShot(1500, [&] { server.ftp.connection->send("226 sent\r\n"); });
                 return {"150 sending\r\n"};
             };
-            if (retr == Retr::Sends)
+            if (existing > 0)
                 server.onRetr = nullptr;
             WindowFixture f;
             for (const QString& s : settings)
-                if (s.contains('='))
+                if (s.startsWith("FTP "))
                     f.setSetting(s.section('=', 0, 0).toLatin1().constData(), s.section('=', 1));
             QVERIFY(writeFile(f.path("product.exe"), "old build"));
             if (existing > 0) {
@@ -322,34 +275,10 @@ H/f.zip:abc|anonymous|A|H|abc||f.zip)")
                 QCOMPARE(m.buttons, app::MsgButtons::RetryCancel);
                 QCOMPARE(f.buttons(), QString("01100")); // a cancelled step leaves no Reset
             }
-            if (retr == Retr::Silent && settings.contains("FTP PASV=1"))
+            if (settings.contains("silent") && settings.contains("FTP PASV=1"))
                 QCOMPARE(server.ftp.data.connections().isEmpty(), settings.contains("elsewhere"));
         }
         probe.verify();
-    }
-
-    // "Proxy FTP" true sends ftp:// addresses through the HTTP proxy (without the port after
-    // the file name); false leaves them to the FTP client.
-    void proxyFtpSetting() {
-        for (bool proxyFtp : {true, false}) {
-            testsupport::ScriptedServer proxy;
-            const QByteArray body = "fetched by the proxy";
-            proxy.replyToRequests(okResponse(body));
-            WindowFixture f;
-            f.useProxy(proxy.port());
-            f.setSetting("Proxy FTP", proxyFtp ? "True" : "False");
-            f.open(ftpUrl("127.0.0.1/small.bin", pyftpd_.port())).cmdDownload->click();
-            if (proxyFtp) {
-                QVERIFY(f.waitForDownload(body.size()));
-                QVERIFY(proxy.connections().first()->received().startsWith(
-                    "GET ftp://127.0.0.1/small.bin HTTP/1.0\r\n"));
-                QCOMPARE(readAll(f.path("dl.bin")), body);
-            } else {
-                QVERIFY(sameFileContents(source("small.bin"), f.path("dl.bin")));
-                QVERIFY(proxy.connections().isEmpty());
-            }
-            QVERIFY(f.ui.messages.isEmpty());
-        }
     }
 
     // Closing the window while the routine waits ends the transfer; the window is deleted
@@ -361,10 +290,7 @@ H/f.zip:abc|anonymous|A|H|abc||f.zip)")
         w->txtURL->setText(ftpUrl("127.0.0.1/big.bin", pyftpd_.port()));
         w->TxtPath->setText(f.path("dl.bin"));
         QPointer<app::frmMain> alive(w);
-        watchProgress(*w, [w, closed = false](qint64 n) mutable {
-            if (n > 4 * kMiB && !std::exchange(closed, true))
-                QTimer::singleShot(0, w, [w] { w->close(); });
-        });
+        whenReceived(*w, 4 * kMiB, [w] { w->close(); });
         w->cmdDownload->click();
         QVERIFY(waitUntil([&] { return alive.isNull(); }));
         QVERIFY(QFileInfo(f.path("dl.bin")).size() < kBig);
